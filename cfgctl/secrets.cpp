@@ -14,8 +14,6 @@ namespace
 namespace dbm = quorvad::dbm;
 using dbm::ESecret;
 
-constexpr std::string_view s_strSeparators = "?&;";
-
 /// The length of the placeholder that a text begins with; 0 when it begins with none.
 std::size_t placeholderLength(std::string_view a_strText)
 {
@@ -54,22 +52,6 @@ std::string hideQueryPart(std::string_view a_strPart)
     return std::string(strName) + std::string(isPlaceholder(strValue) ? strValue : g_strHidden);
 }
 
-std::string hideQuery(std::string_view a_strQuery)
-{
-    std::string strResult;
-    while (true)
-    {
-        const std::size_t uiEnd = a_strQuery.find_first_of("&;");
-        strResult += hideQueryPart(a_strQuery.substr(0, uiEnd));
-        if (uiEnd == std::string_view::npos)
-        {
-            return strResult;
-        }
-        strResult += a_strQuery[uiEnd];
-        a_strQuery.remove_prefix(uiEnd + 1);
-    }
-}
-
 /// The URL up to its query: "scheme://user:password@host/path" loses the password, "scheme://key@host/path" the key.
 /// A scheme may be missing, as the transfer library allows.
 std::string hideUserInfo(std::string_view a_strUrl)
@@ -90,34 +72,17 @@ std::string hideUserInfo(std::string_view a_strUrl)
            std::string(a_strUrl.substr(uiStart + uiAt));
 }
 
-std::string hideUrl(std::string_view a_strUrl)
+/// The URL up to its query, and the parts of that.
+std::vector<std::string_view> splitUrl(std::string_view a_strUrl)
 {
-    const std::size_t uiQuery = a_strUrl.find('?');
-    if (uiQuery == std::string_view::npos)
+    std::vector<std::string_view> oParts;
+    for (std::size_t uiEnd = a_strUrl.find('?'); uiEnd != std::string_view::npos; uiEnd = a_strUrl.find_first_of("&;"))
     {
-        return hideUserInfo(a_strUrl);
+        oParts.push_back(a_strUrl.substr(0, uiEnd));
+        a_strUrl.remove_prefix(uiEnd + 1);
     }
-    return hideUserInfo(a_strUrl.substr(0, uiQuery)) + "?" + hideQuery(a_strUrl.substr(uiQuery + 1));
-}
-
-/// A URL taken apart at the separators of its query, which stay with the part before them.
-std::vector<std::string> splitQuery(const std::string& a_strUrl)
-{
-    std::vector<std::string> oParts;
-    std::size_t uiFrom = 0;
-    while (uiFrom < a_strUrl.size())
-    {
-        const std::size_t uiEnd = a_strUrl.find_first_of(s_strSeparators, uiFrom);
-        const std::size_t uiNext = uiEnd == std::string::npos ? a_strUrl.size() : uiEnd + 1;
-        oParts.push_back(a_strUrl.substr(uiFrom, uiNext - uiFrom));
-        uiFrom = uiNext;
-    }
+    oParts.push_back(a_strUrl);
     return oParts;
-}
-
-std::string withoutSeparator(const std::string& a_strPart)
-{
-    return a_strPart.substr(0, a_strPart.find_first_of(s_strSeparators));
 }
 
 } // namespace
@@ -135,32 +100,28 @@ std::string hideSecret(const std::string& a_strTable, const std::string& a_strCo
     case ESecret::eWhole:
         break;
     case ESecret::eUrl:
-        return hideUrl(a_strValue);
+        return hideTemplate(a_strValue, {});
     }
     return std::string(g_strHidden);
 }
 
 std::string hideTemplate(const std::string& a_strTemplate, const std::vector<std::string>& a_oPublic)
 {
-    std::string strHidden = hideUrl(a_strTemplate);
-    const std::vector<std::string> oHidden = splitQuery(strHidden);
-    const std::vector<std::string> oRaw = splitQuery(a_strTemplate);
-    if (oHidden.size() != oRaw.size())
-    {
-        return strHidden;
-    }
-    std::set<std::string> oKnown;
+    std::set<std::string_view> oKnown;
     for (const std::string& strUrl : a_oPublic)
     {
-        for (const std::string& strPart : splitQuery(strUrl))
-        {
-            oKnown.insert(withoutSeparator(strPart));
-        }
+        const std::vector<std::string_view> oParts = splitUrl(strUrl);
+        oKnown.insert(oParts.begin(), oParts.end());
     }
     std::string strResult;
-    for (std::size_t uiAt = 0; uiAt < oRaw.size(); ++uiAt)
+    std::size_t uiEnd = 0;
+    for (const std::string_view strPart : splitUrl(a_strTemplate))
     {
-        strResult += oKnown.count(withoutSeparator(oRaw[uiAt])) != 0 ? oRaw[uiAt] : oHidden[uiAt];
+        const std::string strHidden = uiEnd == 0 ? hideUserInfo(strPart) : hideQueryPart(strPart);
+        strResult += oKnown.count(strPart) != 0 ? strPart : strHidden;
+        uiEnd += strPart.size();
+        strResult += a_strTemplate.substr(uiEnd, 1);
+        ++uiEnd;
     }
     return strResult;
 }
